@@ -1,0 +1,227 @@
+#include "TAVO_mgr_streamRequest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString fixedQuery = QStringLiteral("src=1&vcodec=mpeg2&acodec=aac&res=720p&fps=30&bitrate=3&protocol=hpd");
+
+QByteArray boxKey()
+{
+    QFile file(QStringLiteral(TAVO_SOURCE_DIR "/../shared/box-tls/box_pubkey.b64"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+QByteArray record(const QByteArray &host)
+{
+    return "|g0|" + host + "|https|0|" + boxKey();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+class tst_streamRequest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void streamUrl_data();
+    void streamUrl();
+    void knownHostsLineIsOneRecordWithTheBoxKey();
+    void pinning_data();
+    void pinning();
+    void freshHomeGetsFolderAndOneLine();
+    void missingHomeIsNotCreated();
+    void unusableFolderOrFileIsSkipped_data();
+    void unusableFolderOrFileIsSkipped();
+    void hostWithBlanksIsNotPinned();
+    void simultaneousClientsLeaveWholeLines();
+};
+
+void tst_streamRequest::streamUrl_data()
+{
+    QTest::addColumn<QString>("encryption");
+    QTest::addColumn<QString>("streamingPort");
+    QTest::addColumn<QString>("expected");
+
+    const QString plain = QStringLiteral("http://127.0.0.2:8080/?") + fixedQuery;
+    const QString encrypted = QStringLiteral("https://admin:5820417369@127.0.0.2:8194/?") + fixedQuery;
+    QTest::newRow("empty") << QString() << "8080" << plain;
+    QTest::newRow("AES128") << "AES128" << "8080" << encrypted;
+    QTest::newRow("AES128 ignores streamingPort") << "AES128" << "9999" << encrypted;
+    QTest::newRow("AES128 on port 8194 too") << "AES128" << "8194" << encrypted;
+    QTest::newRow("aes128") << "aes128" << "8080" << plain;
+    QTest::newRow("Aes128") << "Aes128" << "8080" << plain;
+    QTest::newRow("AES128 with blank") << "AES128 " << "8080" << plain;
+    QTest::newRow("other") << "AES256" << "8080" << plain;
+    QTest::newRow("plain on other port") << "none" << "9000"
+                                         << QStringLiteral("http://127.0.0.2:9000/?") + fixedQuery;
+}
+
+void tst_streamRequest::streamUrl()
+{
+    QFETCH(QString, encryption);
+    QFETCH(QString, streamingPort);
+    QFETCH(QString, expected);
+
+    TAVO_SERVER server;
+    server.host = QStringLiteral("127.0.0.2");
+    server.port = QStringLiteral("49152");
+    server.tavoStreamer.streamingPort = streamingPort;
+    server.tavoStreamer.encryption = encryption;
+
+    QCOMPARE(TAVO_mgr_streamRequest::streamUrl(server), expected);
+    QCOMPARE(TAVO_mgr_streamRequest::isEncrypted(server), expected.startsWith(QLatin1String("https:")));
+    QCOMPARE(TAVO_mgr_streamRequest::query(), fixedQuery);
+}
+
+void tst_streamRequest::knownHostsLineIsOneRecordWithTheBoxKey()
+{
+    QCOMPARE(boxKey().size(), 392);
+    QCOMPARE(TAVO_mgr_streamRequest::knownHostsLine(QStringLiteral("127.0.0.2")).toLatin1(), record("127.0.0.2"));
+}
+
+// Runs pinBoxKey for 127.0.0.2 on a known-hosts file that holds `before`.
+void tst_streamRequest::pinning_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray line = record("127.0.0.2") + '\n';
+    const QByteArray others = "|g0|10.0.0.9|https|0|AAAA\n# a comment\n\n|g0|127.0.0.3|https|0|" + boxKey() + '\n';
+    QTest::newRow("empty file") << QByteArray() << line;
+    QTest::newRow("other lines kept byte for byte") << others << others + line;
+    QTest::newRow("same line already there") << others + line << others + line;
+    QTest::newRow("same line among others") << line + others << line + others;
+    QTest::newRow("same host with another key")
+        << QByteArray("|g0|127.0.0.2|https|0|BBBB\n") << QByteArray("|g0|127.0.0.2|https|0|BBBB\n") + line;
+    QTest::newRow("host that only starts the same")
+        << QByteArray("|g0|127.0.0.20|https|0|") + boxKey() + '\n'
+        << QByteArray("|g0|127.0.0.20|https|0|") + boxKey() + '\n' + line;
+    QTest::newRow("token starting with the line counts") << record("127.0.0.2") + "|x y\n" << record("127.0.0.2") + "|x y\n";
+    QTest::newRow("line after blanks on a line counts") << "a b " + line << "a b " + line;
+    QTest::newRow("last line without line feed is ended first")
+        << QByteArray("|g0|10.0.0.9|https|0|AAAA") << QByteArray("|g0|10.0.0.9|https|0|AAAA\n") + line;
+}
+
+void tst_streamRequest::pinning()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral(".gnutls")));
+    const QString path = home.path() + QStringLiteral("/.gnutls/known_hosts");
+    writeFile(path, before);
+
+    TAVO_mgr_streamRequest::pinBoxKey(QStringLiteral("127.0.0.2"), home.path());
+    QCOMPARE(readAll(path), after);
+
+    TAVO_mgr_streamRequest::pinBoxKey(QStringLiteral("127.0.0.2"), home.path());
+    QCOMPARE(readAll(path), after);
+}
+
+void tst_streamRequest::freshHomeGetsFolderAndOneLine()
+{
+    QTemporaryDir home;
+    TAVO_mgr_streamRequest::pinBoxKey(QStringLiteral("127.0.0.2"), home.path());
+
+    QVERIFY(QFileInfo(home.path() + QStringLiteral("/.gnutls")).isDir());
+    QCOMPARE(readAll(home.path() + QStringLiteral("/.gnutls/known_hosts")), record("127.0.0.2") + '\n');
+}
+
+void tst_streamRequest::missingHomeIsNotCreated()
+{
+    QTemporaryDir parent;
+    const QString home = parent.path() + QStringLiteral("/nobody");
+    TAVO_mgr_streamRequest::pinBoxKey(QStringLiteral("127.0.0.2"), home);
+    QVERIFY(!QFileInfo::exists(home));
+}
+
+void tst_streamRequest::unusableFolderOrFileIsSkipped_data()
+{
+    QTest::addColumn<QString>("blocker");
+    QTest::addColumn<bool>("blockerIsFolder");
+
+    QTest::newRow(".gnutls is a file") << ".gnutls" << false;
+    QTest::newRow("known_hosts is a folder") << ".gnutls/known_hosts" << true;
+}
+
+void tst_streamRequest::unusableFolderOrFileIsSkipped()
+{
+    QFETCH(QString, blocker);
+    QFETCH(bool, blockerIsFolder);
+
+    QTemporaryDir home;
+    const QString path = home.path() + QLatin1Char('/') + blocker;
+    if (blockerIsFolder)
+        QVERIFY(QDir().mkpath(path));
+    else
+        writeFile(path, "kept");
+
+    TAVO_mgr_streamRequest::pinBoxKey(QStringLiteral("127.0.0.2"), home.path());
+
+    QCOMPARE(QFileInfo(path).isDir(), blockerIsFolder);
+    if (!blockerIsFolder)
+        QCOMPARE(readAll(path), QByteArray("kept"));
+}
+
+// A host text that could split the record or smuggle in a record of its own is never written.
+void tst_streamRequest::hostWithBlanksIsNotPinned()
+{
+    QTemporaryDir home;
+    TAVO_mgr_streamRequest::pinBoxKey(QStringLiteral("127.0.0.2|https|0|AAAA\n|g0|evil"), home.path());
+    TAVO_mgr_streamRequest::pinBoxKey(QString(), home.path());
+    QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/.gnutls/known_hosts")));
+}
+
+// Several clients pinning at the same moment: every record arrives whole, on a line of its own.
+void tst_streamRequest::simultaneousClientsLeaveWholeLines()
+{
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral(".gnutls")));
+    const int clients = 24;
+    QList<pid_t> children;
+    for (int i = 0; i < clients; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            TAVO_mgr_streamRequest::pinBoxKey(QStringLiteral("10.0.0.%1").arg(i), home.path());
+            _exit(0);
+        }
+        QVERIFY(child > 0);
+        children.append(child);
+    }
+    for (pid_t child : children)
+        QCOMPARE(waitpid(child, nullptr, 0), child);
+
+    const QByteArray content = readAll(home.path() + QStringLiteral("/.gnutls/known_hosts"));
+    QVERIFY(content.endsWith('\n'));
+    QList<QByteArray> lines = content.split('\n');
+    lines.removeLast();
+    QCOMPARE(lines.size(), clients);
+    QSet<QByteArray> expected;
+    for (int i = 0; i < clients; ++i)
+        expected.insert(record("10.0.0." + QByteArray::number(i)));
+    QCOMPARE(QSet<QByteArray>(lines.begin(), lines.end()), expected);
+}
+
+QTEST_GUILESS_MAIN(tst_streamRequest)
+#include "tst_streamRequest.moc"
